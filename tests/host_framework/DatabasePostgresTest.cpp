@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host/database/ClockDatabase.h"
+#include "host/database/ConnectionText.h"
 #include "host/database/DatabaseError.h"
 #include "host/database/EngineDatabase.h"
 #include "host/database/LocalCopy.h"
@@ -40,6 +41,29 @@ class PostgresTest : public ::testing::Test {
     ScratchPostgres m_server;
     std::unique_ptr<orvane::ClockDatabase> m_clock;
 };
+
+// A connection text as messages and logs show it: a password in the user information or as a
+// parameter is hidden, and nothing else is changed; a file path is never a server's address.
+TEST(ConnectionText, ShownWithoutItsPasswordAndNothingElseChanged) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"clock.db", "clock.db"},
+        {"/srv/password=x/clock.db", "/srv/password=x/clock.db"},
+        {"postgresql://clock:s3cret@db.example/clocks", "postgresql://clock:***@db.example/clocks"},
+        {"POSTGRES://clock:s3@c:ret@db:5432/clocks?sslmode=require",
+         "POSTGRES://clock:***@db:5432/clocks?sslmode=require"},
+        {"postgresql://clock@db/clocks", "postgresql://clock@db/clocks"},
+        {"postgresql:///clocks?host=/run/pg&password=s3cret&user=clock",
+         "postgresql:///clocks?host=/run/pg&password=***&user=clock"},
+        {"postgresql:///clocks?user=clock&password=s3cret",
+         "postgresql:///clocks?user=clock&password=***"},
+    };
+    for (const auto& [given, shown] : cases) {
+        EXPECT_EQ(orvane::Redacted(given), shown);
+        EXPECT_EQ(orvane::EngineOf(given) == orvane::Engine::Postgres,
+                  std::string_view(given).find("://") != std::string_view::npos)
+            << given;
+    }
+}
 
 TEST_F(PostgresTest, ConnectionTroubleNamesWhatIsWrongAndNeverThePassword) {
     const std::string server = ScratchPostgres::ServerUri();
